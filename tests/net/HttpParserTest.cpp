@@ -210,3 +210,56 @@ TEST(RequestText, BasicAuthorizationIsStandardBase64WithPadding)
     EXPECT_EQ(BasicAuthorization("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
     EXPECT_EQ(BasicAuthorization("a", ""), "Basic YTo=");
 }
+
+TEST(RequestText, HeaderHoldsEveryGivenFieldInOrder)
+{
+    HttpRequestFields f;
+    f.Method = "POST";
+    f.Target = "http://site.example:81/form";
+    f.Sender = "me@example.com";
+    f.Accept = "*/*";
+    f.Reference = "http://site.example/";
+    f.ContentType = "application/x-www-form-urlencoded";
+    f.Agent = "Mozilla/3.0 (compatible)";
+    f.Host = "site.example";
+    f.NoCache = true;
+    f.ContentLength = 11;
+    f.ModifiedSince = QDateTime(QDate(2000, 3, 7), QTime(9, 15, 2));
+    f.Username = "Aladdin";
+    f.Password = "open sesame";
+    f.ProxyUsername = "p";
+    f.ProxyPassword = "q";
+    f.Cookie = "id=1";
+    f.RangeBegin = "100";
+    EXPECT_EQ(BuildRequestHeader(f), "POST http://site.example:81/form HTTP/1.0\r\n"
+                                     "From: me@example.com\r\n"
+                                     "Accept: */*\r\n"
+                                     "Referer: http://site.example/\r\n"
+                                     "Content-Type: application/x-www-form-urlencoded\r\n"
+                                     "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                                     "Host: site.example\r\n"
+                                     "Pragma: no-cache\r\n"
+                                     "Content-Length: 11\r\n"
+                                     "If-Modified-Since: Tue, 07 Mar 2000 09:15:02 GMT\r\n"
+                                     "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
+                                     "Proxy-Authorization: Basic cDpx\r\n"
+                                     "Cookie: id=1\r\n"
+                                     "Range: bytes=100-\r\n");
+}
+
+TEST(RequestText, MinimalHeaderAndCommandsThatChangeOrEmptyLines)
+{
+    HttpRequestFields f;
+    f.Method = "GET";
+    f.Target = "/";
+    f.Host = "h";
+    EXPECT_EQ(BuildRequestHeader(f), "GET / HTTP/1.0\r\nHost: h\r\n");
+    f.Agent = "A";
+    const QByteArray header = BuildRequestHeader(f, [](QByteArray& line) {
+        if (line.startsWith("User-Agent"))
+            line.clear();
+        else if (line.startsWith("Host"))
+            line += ":8080";
+    });
+    EXPECT_EQ(header, "GET / HTTP/1.0\r\n\r\nHost: h:8080\r\n");
+}
